@@ -61,6 +61,8 @@ private slots:
   void read_configuration();
   void transactions();
   void locks();
+  void locations_data();
+  void locations();
 };
 
 void TestDatabase::init()
@@ -543,6 +545,37 @@ void TestDatabase::locks()
   QVERIFY(holder->wait(10000));
   QVERIFY2(written, qPrintable(d_database->Last_Error()));
   QCOMPARE(d_database->Makes(&valid), QStringList({"Acme", "Other", "Another", "Holder", "Beta"}));
+}
+
+void TestDatabase::locations_data()
+{
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("shown");
+
+  QTest::newRow("file") << "/data/qa/catalogue.db" << int(TCatalogueLocation::KIND_FILE)
+                        << "catalogue.db";
+  QTest::newRow("relative file") << "postgresql.db" << int(TCatalogueLocation::KIND_FILE)
+                                 << "postgresql.db";
+  QTest::newRow("server") << "postgresql://metrova@db.example/qa"
+                          << int(TCatalogueLocation::KIND_SERVER)
+                          << "postgresql://metrova@db.example/qa";
+  // A password never shows, nor options that may carry one.
+  QTest::newRow("server with a password")
+      << "POSTGRES://metrova:secret@db.example:5433/qa?sslmode=require&password=other"
+      << int(TCatalogueLocation::KIND_SERVER) << "postgres://metrova@db.example:5433/qa";
+  QTest::newRow("nothing") << "" << int(TCatalogueLocation::KIND_NONE) << "";
+}
+
+void TestDatabase::locations()
+{
+  QFETCH(QString, text);
+  QFETCH(int, kind);
+  QFETCH(QString, shown);
+  const TCatalogueLocation location(text);
+  QCOMPARE(int(location.Kind()), kind);
+  QCOMPARE(location.Display_Name(), shown);
+  QCOMPARE(location.File_Name(), kind == TCatalogueLocation::KIND_FILE ? text : QString());
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
