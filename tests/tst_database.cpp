@@ -1,5 +1,6 @@
 #include "database.h"
 #include "testsupport.h"
+#include "transaction.h"
 
 #include <QSemaphore>
 #include <QThread>
@@ -60,6 +61,8 @@ private slots:
   void read_configuration();
   void transactions();
   void locks();
+  void locations_data();
+  void locations();
 };
 
 void TestDatabase::init()
@@ -284,7 +287,11 @@ void TestDatabase::unknown_names()
   for (const QString &call : calls.split(' '))
   {
     // A failure of the database itself, whose text may have to stay.
-    QVERIFY(!d_database->Release_Savepoint("never") && d_database->Database_Failed());
+    {
+      TTransaction unit(d_database);
+      QVERIFY(unit.Begin() && !TReadTransaction(d_database).Begin());
+      QVERIFY(d_database->Database_Failed());
+    }
     const QString earlier = d_database->Last_Error();
     bool valid = true;
     bool empty = false;
@@ -467,30 +474,41 @@ void TestDatabase::transactions()
   const QStringList before = other.Dump();
   bool valid = false;
 
-  // Savepoints nest: a failing write inside rolls back alone, nothing is seen outside before
-  // the outermost release, a rollback keeps the savepoint.
-  QVERIFY(d_database->Savepoint("import"));
-  QVERIFY(!d_database->Begin_Read_Transaction());
-  QCOMPARE(d_database->Last_Error(), QString("A transaction is already open"));
-  QVERIFY(d_test->Write("Beta", "B1", "P1", {"CMMA G=1"}));
-  QCOMPARE(other.Dump().size(), before.size());
-  QVERIFY(d_database->Rollback_To_Savepoint("import"));
-  QVERIFY(!d_database->Model_Type_Exists("B1"));
-  QVERIFY(d_test->Write("Gamma", "C1", "Q1", {"CMMA G=1"}));
-  QVERIFY(!d_database->Write_Specification(Record("Delta", "D1", "R1", "CMMA E0=1")));
-  QVERIFY(d_database->Release_Savepoint("import"));
+  {
+    // Units nest: one given up rolls back alone as it goes, keeping the failure that ended it;
+    // nothing is seen outside before the outermost commits.
+    TTransaction import(d_database);
+    QVERIFY(import.Begin());
+    QVERIFY(!TReadTransaction(d_database).Begin());
+    QCOMPARE(d_database->Last_Error(), QString("A transaction is already open"));
+    {
+      TTransaction record(d_database);
+      QVERIFY(record.Begin() && d_test->Write("Beta", "B1", "P1", {"CMMA G=1"}));
+      QCOMPARE(other.Dump().size(), before.size());
+      QVERIFY(!d_database->Write_Specification(Record("Delta", "D1", "R1", "CMMA E0=1")));
+    }
+    QCOMPARE(d_database->Last_Error(), QString("Component type 'E0' does not exist"));
+    QVERIFY(!d_database->Model_Type_Exists("B1"));
+    QVERIFY(d_test->Write("Gamma", "C1", "Q1", {"CMMA G=1"}));
+    QVERIFY(import.Commit());
+  }
   QCOMPARE(other.Dump().size(), before.size() + 4);
-  // A name is an identifier, quoted whatever it holds.
-  QVERIFY(d_database->Savepoint("odd \"name\"; --") &&
-          d_database->Release_Savepoint("odd \"name\"; --"));
+  {
+    TTransaction outermost(d_database);
+    QVERIFY(outermost.Begin() && d_test->Write("Epsilon", "E1", "F1", {"CMMA G=1"}));
+  }
+  QVERIFY(!d_database->Make_Exists("Epsilon"));
+  QCOMPARE(other.Dump().size(), before.size() + 4);
 
-  // A read transaction holds no write lock: another connection may begin writing meanwhile.
-  QVERIFY2(d_database->Begin_Read_Transaction(), qPrintable(d_database->Last_Error()));
-  QVERIFY(!d_database->Savepoint("write"));
-  QCOMPARE(d_database->Last_Error(), QString("A read transaction is open"));
-  QCOMPARE(d_database->Read_Configuration("Acme", "M1", "O1", &valid).size(), 4);
-  QVERIFY(other.Execute("BEGIN IMMEDIATE") && other.Execute("ROLLBACK"));
-  d_database->End_Read_Transaction();
+  {
+    // A read transaction holds no write lock: another connection may begin writing meanwhile.
+    TReadTransaction read(d_database);
+    QVERIFY2(read.Begin(), qPrintable(d_database->Last_Error()));
+    QVERIFY(!TTransaction(d_database).Begin());
+    QCOMPARE(d_database->Last_Error(), QString("A read transaction is open"));
+    QCOMPARE(d_database->Read_Configuration("Acme", "M1", "O1", &valid).size(), 4);
+    QVERIFY(other.Execute("BEGIN IMMEDIATE") && other.Execute("ROLLBACK"));
+  }
 
   // Nothing stays open: the other connection commits at once, and this one writes again.
   QVERIFY(other.Execute("INSERT INTO make (name) VALUES ('Other')"));
@@ -527,6 +545,37 @@ void TestDatabase::locks()
   QVERIFY(holder->wait(10000));
   QVERIFY2(written, qPrintable(d_database->Last_Error()));
   QCOMPARE(d_database->Makes(&valid), QStringList({"Acme", "Other", "Another", "Holder", "Beta"}));
+}
+
+void TestDatabase::locations_data()
+{
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("shown");
+
+  QTest::newRow("file") << "/data/qa/catalogue.db" << int(TCatalogueLocation::KIND_FILE)
+                        << "catalogue.db";
+  QTest::newRow("relative file") << "postgresql.db" << int(TCatalogueLocation::KIND_FILE)
+                                 << "postgresql.db";
+  QTest::newRow("server") << "postgresql://metrova@db.example/qa"
+                          << int(TCatalogueLocation::KIND_SERVER)
+                          << "postgresql://metrova@db.example/qa";
+  // A password never shows, nor options that may carry one.
+  QTest::newRow("server with a password")
+      << "POSTGRES://metrova:secret@db.example:5433/qa?sslmode=require&password=other"
+      << int(TCatalogueLocation::KIND_SERVER) << "postgres://metrova@db.example:5433/qa";
+  QTest::newRow("nothing") << "" << int(TCatalogueLocation::KIND_NONE) << "";
+}
+
+void TestDatabase::locations()
+{
+  QFETCH(QString, text);
+  QFETCH(int, kind);
+  QFETCH(QString, shown);
+  const TCatalogueLocation location(text);
+  QCOMPARE(int(location.Kind()), kind);
+  QCOMPARE(location.Display_Name(), shown);
+  QCOMPARE(location.File_Name(), kind == TCatalogueLocation::KIND_FILE ? text : QString());
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
