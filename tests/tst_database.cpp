@@ -39,7 +39,8 @@ class TestDatabase : public QObject
 private:
   std::unique_ptr<TTestDatabase> d_test;
   TDatabase *d_database = nullptr;
-  QString File() const { return d_database->File_Name(); }
+  // The catalogue as another program names it.
+  QString File() const { return d_database->Location().Text(); }
 
 private slots:
   void init();
@@ -94,6 +95,8 @@ void TestDatabase::connect_files_data()
 
 void TestDatabase::connect_files()
 {
+  if (!Engine_Has_Files())
+    QSKIP("files of other kinds are SQLite's");
   QFETCH(QString, name);
   QFETCH(QByteArray, content);
   QFETCH(QString, error);
@@ -155,8 +158,11 @@ void TestDatabase::catalogue_seeding()
   QVERIFY(other.Execute("DROP INDEX specification_configuration"));
   QVERIFY(d_database->Initialize());
   QCOMPARE(d_database->Component_Type_Id(1, "Rpt"), 20);
-  QCOMPARE(other.Number("SELECT count(*) FROM sqlite_master WHERE type='index' AND "
-                        "name='specification_configuration'"),
+  QCOMPARE(other.Number(Engine_Has_Files()
+                            ? "SELECT count(*) FROM sqlite_master WHERE type='index' AND "
+                              "name='specification_configuration'"
+                            : "SELECT count(*) FROM pg_indexes WHERE schemaname=current_schema() "
+                              "AND indexname='specification_configuration'"),
            1);
   QCOMPARE(Item_Texts(d_database->Read_Specification("Acme", "M1", "O1", "CMMA", &valid)),
            BASELINE_CMMA);
@@ -182,7 +188,7 @@ void TestDatabase::closed_database()
   QVERIFY(database.Connect(File()));
   QVERIFY(database.Write_Specification(Record("Acme", "M1", "O1", "CMMA G=2")));
   database.Close();
-  QVERIFY(!database.Is_Open() && database.File_Name() == File());
+  QVERIFY(!database.Is_Open() && database.Location().Text() == File());
   QVERIFY(!database.Initialize());
   QCOMPARE(database.Last_Error(), QString("Database not open"));
   bool valid = true; // a flag left alone is caught
@@ -328,8 +334,6 @@ void TestDatabase::failed_operations_leave_database_unchanged_data()
   QTest::addColumn<QString>("error");
   QTest::addColumn<bool>("fault"); // the database's failure, not the data's
 
-  const QString refuse = "CREATE TRIGGER refuse BEFORE %1 ON %2 %3 BEGIN SELECT "
-                         "RAISE(ABORT,'refused'); END";
   QTest::newRow("component not in its standard, new names")
       << "write" << QStringList{"Newco", "N'1", "50%"} << "CMMA G=1 E150=2" << QString()
       << "Component type 'E150' does not exist" << false;
@@ -342,18 +346,17 @@ void TestDatabase::failed_operations_leave_database_unchanged_data()
       << "Component 'Ts_Max': the value cannot be stored" << false;
   QTest::newRow("second item insert refused")
       << "write" << QStringList{"Acme", "M1", "O1"} << "CMMA G=1 Repeat=4"
-      << refuse.arg("INSERT", "specification", "WHEN NEW.expression='0.0040'")
+      << Refusal("INSERT", "specification", "NEW.expression='0.0040'")
       << "Cannot add data to table 'specification'.  Reason: refused" << true;
   // Either of Remove_Make's deletions may fail, whichever comes second.
   QTest::newRow("make's rows cannot be deleted")
-      << "remove make" << QStringList{"Acme"} << QString()
-      << refuse.arg("DELETE", "specification", "")
+      << "remove make" << QStringList{"Acme"} << QString() << Refusal("DELETE", "specification")
       << "Cannot delete specification entry for 'Acme'.  Reason: refused" << true;
   QTest::newRow("make cannot be deleted")
-      << "remove make" << QStringList{"Acme"} << QString() << refuse.arg("DELETE", "make", "")
+      << "remove make" << QStringList{"Acme"} << QString() << Refusal("DELETE", "make")
       << "Cannot delete make entry for 'Acme'.  Reason: refused" << true;
   QTest::newRow("clear refused") << "clear" << QStringList() << QString()
-                                 << refuse.arg("DELETE", "specification", "") << "refused" << true;
+                                 << Refusal("DELETE", "specification") << "refused" << true;
 }
 
 void TestDatabase::failed_operations_leave_database_unchanged()
@@ -379,7 +382,7 @@ void TestDatabase::failed_operations_leave_database_unchanged()
            qPrintable(d_database->Last_Error()));
   QCOMPARE(d_database->Database_Failed(), fault);
 
-  QVERIFY(other.Execute("DROP TRIGGER IF EXISTS refuse"));
+  QVERIFY(other.Execute(Drop_Refusal("specification")) && other.Execute(Drop_Refusal("make")));
   QCOMPARE(other.Dump(), before);
   // No transaction is left open: the next write commits for everyone to see.
   QVERIFY(d_test->Write("Later", "L1", "L2", {"CMMA G=1"}));
@@ -443,8 +446,12 @@ void TestDatabase::read_configuration()
   // standard's rows lie apart in storage, as a later edit leaves them.
   TOtherConnection other(File());
   QVERIFY(other.Execute("INSERT INTO model_types (name) VALUES ('M1')"));
-  QVERIFY(other.Execute("INSERT INTO specification VALUES (1,3,1,2,9,'0.0100',0)"));
-  QVERIFY(other.Execute("INSERT INTO specification VALUES (1,1,1,4,19,'0.0031',0)"));
+  QVERIFY(other.Execute(
+      "INSERT INTO specification(make_id,model_id,option_id,standard_id,component_id,expression,"
+      "source) VALUES (1,3,1,2,9,'0.0100',0)"));
+  QVERIFY(other.Execute(
+      "INSERT INTO specification(make_id,model_id,option_id,standard_id,component_id,expression,"
+      "source) VALUES (1,1,1,4,19,'0.0031',0)"));
 
   bool valid = false;
   const QList<TDatabaseItem> records =
@@ -507,7 +514,7 @@ void TestDatabase::transactions()
     QVERIFY(!TTransaction(d_database).Begin());
     QCOMPARE(d_database->Last_Error(), QString("A read transaction is open"));
     QCOMPARE(d_database->Read_Configuration("Acme", "M1", "O1", &valid).size(), 4);
-    QVERIFY(other.Execute("BEGIN IMMEDIATE") && other.Execute("ROLLBACK"));
+    QVERIFY(other.Execute(Begin_Write()) && other.Execute("ROLLBACK"));
   }
 
   // Nothing stays open: the other connection commits at once, and this one writes again.
@@ -533,7 +540,7 @@ void TestDatabase::locks()
       [&]()
       {
         TOtherConnection other(file_name);
-        other.Execute("BEGIN IMMEDIATE");
+        other.Execute(Begin_Write());
         other.Execute("INSERT INTO make (name) VALUES ('Holder')");
         locked.release();
         QThread::msleep(300);
@@ -564,6 +571,10 @@ void TestDatabase::locations_data()
   QTest::newRow("server with a password")
       << "POSTGRES://metrova:secret@db.example:5433/qa?sslmode=require&password=other"
       << int(TCatalogueLocation::KIND_SERVER) << "postgres://metrova@db.example:5433/qa";
+  // A socket folder as the host, percent-encoded as libpq takes it and Qt does not.
+  QTest::newRow("socket folder with a password")
+      << "postgresql://metrova:secret@%2Frun%2Fpostgresql/qa?password=other"
+      << int(TCatalogueLocation::KIND_SERVER) << "postgresql://metrova@/run/postgresql/qa";
   QTest::newRow("nothing") << "" << int(TCatalogueLocation::KIND_NONE) << "";
 }
 
