@@ -571,6 +571,10 @@ void TestDatabase::locations_data()
   QTest::newRow("server with a password")
       << "POSTGRES://metrova:secret@db.example:5433/qa?sslmode=require&password=other"
       << int(TCatalogueLocation::KIND_SERVER) << "postgres://metrova@db.example:5433/qa";
+  // A socket folder as the host, percent-encoded as libpq takes it and Qt does not.
+  QTest::newRow("socket folder with a password")
+      << "postgresql://metrova:secret@%2Frun%2Fpostgresql/qa?password=other"
+      << int(TCatalogueLocation::KIND_SERVER) << "postgresql://metrova@/run/postgresql/qa";
   QTest::newRow("nothing") << "" << int(TCatalogueLocation::KIND_NONE) << "";
 }
 
